@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <thread>
@@ -304,6 +305,35 @@ TEST_F(Nats, CredentialsAreRefusedWithAWord)
   settings.servers = {"nats://anna:guess@127.0.0.1:1"};
   EXPECT_EQ(errorOf([&] { const nats::Connection none(settings); }).find("cannot connect to 127.0.0.1:1: "),
             0U);
+}
+
+TEST_F(Nats, TheConnectionMayBeEncrypted)
+{
+  const TempDirectory folder;
+  const auto certificate = [&](const std::string& name) {
+    return std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "
+                        "/CN=test -addext "
+                        "subjectAltName=IP:127.0.0.1,DNS:nats.test -keyout " +
+                        (folder / (name + ".key")) + " -out " + (folder / (name + ".pem")) + " 2>/dev/null")
+                           .c_str());
+  };
+  if (certificate("server") != 0 || certificate("other") != 0) {
+    GTEST_SKIP() << "openssl makes no certificates here";
+  }
+  const Server encrypted("tls { cert_file: \"" + (folder / "server.pem") + "\", key_file: \"" +
+                         (folder / "server.key") + "\" }\n");
+  nats::ConnectionSettings settings = encrypted.settings();
+  settings.tls = true;
+  settings.hostName = "nats.test";
+  settings.caFile = folder / "server.pem";
+  EXPECT_TRUE(nats::Connection(settings).isConnected());
+  settings.hostName = "elsewhere.test";
+  EXPECT_NE(errorOf([&] { const nats::Connection refused(settings); }).find("certificate verify failed"),
+            std::string::npos);
+  settings.hostName = "nats.test";
+  settings.caFile = folder / "other.pem";
+  EXPECT_NE(errorOf([&] { const nats::Connection refused(settings); }).find("certificate verify failed"),
+            std::string::npos);
 }
 
 TEST_F(Nats, ALargeMessageIsRefusedBeforeItIsSent)
